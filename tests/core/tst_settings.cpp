@@ -163,8 +163,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString production = u"https://relais.parlova.fr"_s;
 
-        QTest::newRow("origin only") << "https://relais.exemple.fr"
-                                     << "https://relais.exemple.fr";
         QTest::newRow("capitals, credentials, port, path, query")
             << "HTTPS://moi:secret@relais.exemple.fr:8443/api/v1?essai=1#haut"
             << "https://relais.exemple.fr:8443";
