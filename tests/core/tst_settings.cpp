@@ -133,32 +133,23 @@ private Q_SLOTS:
                  (ParlovaSettings{HoldKey::function, DictationLanguage::english}));
     }
 
-    void relayOrigin_data() {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("expected");
-        const QString production = u"https://relais.parlova.fr"_s;
-
-        QTest::newRow("capitals, credentials, port, path, query")
-            << "HTTPS://moi:secret@relais.exemple.fr:8443/api/v1?essai=1#haut"
-            << "https://relais.exemple.fr:8443";
-        QTest::newRow("IPv6 loopback") << "https://[::1]:9443/"
-                                       << "https://[::1]:9443";
-        QTest::newRow("plain http refused") << "http://relais.exemple.fr" << production;
-        QTest::newRow("https without host") << "https:///api" << production;
-        QTest::newRow("port out of range") << "https://relais.exemple.fr:99999" << production;
-        QTest::newRow("not a URL") << "https://relais exemple.fr" << production;
-    }
-
     void relayOrigin() {
-        QFETCH(QString, stored);
-        QFETCH(QString, expected);
-        {
-            QSettings writer(m_path, QSettings::IniFormat);
-            writer.setValue(u"relayURL"_s, stored);
+        const QString production = u"https://relais.parlova.fr"_s;
+        const std::pair<QString, QString> rows[] = {
+            {u"HTTPS://moi:secret@relais.exemple.fr:8443/api/v1?essai=1#haut"_s,
+             u"https://relais.exemple.fr:8443"_s},
+            {u"https://[::1]:9443/"_s, u"https://[::1]:9443"_s},
+            {u"http://relais.exemple.fr"_s, production}, // plain http refused
+            {u"https:///api"_s, production},
+            {u"https://relais.exemple.fr:99999"_s, production},
+            {u"https://relais exemple.fr"_s, production},
+        };
+        for (const auto& [stored, expected] : rows) {
+            QSettings(m_path, QSettings::IniFormat).setValue(u"relayURL"_s, stored);
+            const QUrl origin = SettingsStore(preferences()).relayOrigin();
+            QCOMPARE(origin.toString(), expected);
+            QVERIFY(origin.path().isEmpty() && origin.userInfo().isEmpty() && !origin.hasQuery());
         }
-        const QUrl origin = SettingsStore(preferences()).relayOrigin();
-        QCOMPARE(origin.toString(), expected);
-        QVERIFY(origin.path().isEmpty() && origin.userInfo().isEmpty() && !origin.hasQuery());
     }
 };
 
