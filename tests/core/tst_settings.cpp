@@ -35,13 +35,9 @@ private Q_SLOTS:
         QFile::remove(m_path);
     }
 
-    // The key codes come from the kernel's own table.
+    // The key monitors' tests read the other keys' codes off real events.
     void keyCodesAndLanguageCodes() {
-        QCOMPARE(evdevCode(HoldKey::function), KEY_FN);
-        QCOMPARE(evdevCode(HoldKey::rightOption), KEY_RIGHTALT);
-        QCOMPARE(evdevCode(HoldKey::rightControl), KEY_RIGHTCTRL);
         QCOMPARE(evdevCode(HoldKey::rightCommand), KEY_RIGHTMETA);
-        QCOMPARE(x11KeyCode(HoldKey::rightControl), 105);
         QVERIFY(!whisperCode(DictationLanguage::automatic).has_value());
         QCOMPARE(whisperCode(DictationLanguage::brazilianPortuguese).value_or(QString()), "pt");
         QCOMPARE(displayName(DictationLanguage::brazilianPortuguese), u"Portugu\u00EAs (Brasil)"_s);
@@ -137,32 +133,23 @@ private Q_SLOTS:
                  (ParlovaSettings{HoldKey::function, DictationLanguage::english}));
     }
 
-    void relayOrigin_data() {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("expected");
-        const QString production = u"https://relais.parlova.fr"_s;
-
-        QTest::newRow("capitals, credentials, port, path, query")
-            << "HTTPS://moi:secret@relais.exemple.fr:8443/api/v1?essai=1#haut"
-            << "https://relais.exemple.fr:8443";
-        QTest::newRow("IPv6 loopback") << "https://[::1]:9443/"
-                                       << "https://[::1]:9443";
-        QTest::newRow("plain http refused") << "http://relais.exemple.fr" << production;
-        QTest::newRow("https without host") << "https:///api" << production;
-        QTest::newRow("port out of range") << "https://relais.exemple.fr:99999" << production;
-        QTest::newRow("not a URL") << "https://relais exemple.fr" << production;
-    }
-
     void relayOrigin() {
-        QFETCH(QString, stored);
-        QFETCH(QString, expected);
-        {
-            QSettings writer(m_path, QSettings::IniFormat);
-            writer.setValue(u"relayURL"_s, stored);
+        const QString production = u"https://relais.parlova.fr"_s;
+        const std::pair<QString, QString> rows[] = {
+            {u"HTTPS://moi:secret@relais.exemple.fr:8443/api/v1?essai=1#haut"_s,
+             u"https://relais.exemple.fr:8443"_s},
+            {u"https://[::1]:9443/"_s, u"https://[::1]:9443"_s},
+            {u"http://relais.exemple.fr"_s, production}, // plain http refused
+            {u"https:///api"_s, production},
+            {u"https://relais.exemple.fr:99999"_s, production},
+            {u"https://relais exemple.fr"_s, production},
+        };
+        for (const auto& [stored, expected] : rows) {
+            QSettings(m_path, QSettings::IniFormat).setValue(u"relayURL"_s, stored);
+            const QUrl origin = SettingsStore(preferences()).relayOrigin();
+            QCOMPARE(origin.toString(), expected);
+            QVERIFY(origin.path().isEmpty() && origin.userInfo().isEmpty() && !origin.hasQuery());
         }
-        const QUrl origin = SettingsStore(preferences()).relayOrigin();
-        QCOMPARE(origin.toString(), expected);
-        QVERIFY(origin.path().isEmpty() && origin.userInfo().isEmpty() && !origin.hasQuery());
     }
 };
 
